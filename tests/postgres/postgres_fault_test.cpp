@@ -36,9 +36,7 @@ class PostgresFault : public StoreTest {
     return outcome.get();
   }
 
-  void terminate(const std::string& process) {
-    m_server.query("select pg_terminate_backend(" + process + ", 5000)");
-  }
+  void terminate(const std::string& process) { m_server.query("select pg_terminate_backend(" + process + ", 5000)"); }
   std::string count() { return rowsOf(db, "select count(*) from t"); }
 
   void waitUntilReady() {
@@ -54,19 +52,15 @@ TEST_F(PostgresFault, ConnectionsThatCannotBeMadeSayWhyAndKeepThePassword) {
   const struct {
     std::string url;
     const char* outcome;
-  } cases[] = {
-      {"postgresql://vorn:falsches@" + host + "/postgres", "postgresql 28P01 invalid_password"},
-      {"postgresql://vorn:falsches@127.0.0.1:1," + host + "/postgres", "postgresql 28P01 invalid_password"},
-      {"postgresql://vorn:falsches@127.0.0.1:1/x",
-       "postgresql 08001 sqlclient_unable_to_establish_sqlconnection"},
-      {"postgresql://vorn:falsches@no.such.host.invalid/x",
-       "postgresql 08001 sqlclient_unable_to_establish_sqlconnection"},
-      {good + "?sslmode=require", "postgresql 08001 sqlclient_unable_to_establish_sqlconnection"},
-      {good + "?target_session_attrs=standby",
-       "postgresql 08001 sqlclient_unable_to_establish_sqlconnection"},
-      {good + "?options=-c%20nonsense%3D1", "postgresql 42704 undefined_object"},
-      {m_server.url("missing"), "postgresql 3D000 invalid_catalog_name"},
-      {good + "?connect_timeout=3", "success"}};
+  } cases[] = {{"postgresql://vorn:falsches@" + host + "/postgres", "postgresql 28P01 invalid_password"},
+               {"postgresql://vorn:falsches@127.0.0.1:1," + host + "/postgres", "postgresql 28P01 invalid_password"},
+               {"postgresql://vorn:falsches@127.0.0.1:1/x", "postgresql 08001 sqlclient_unable_to_establish_sqlconnection"},
+               {"postgresql://vorn:falsches@no.such.host.invalid/x", "postgresql 08001 sqlclient_unable_to_establish_sqlconnection"},
+               {good + "?sslmode=require", "postgresql 08001 sqlclient_unable_to_establish_sqlconnection"},
+               {good + "?target_session_attrs=standby", "postgresql 08001 sqlclient_unable_to_establish_sqlconnection"},
+               {good + "?options=-c%20nonsense%3D1", "postgresql 42704 undefined_object"},
+               {m_server.url("missing"), "postgresql 3D000 invalid_catalog_name"},
+               {good + "?connect_timeout=3", "success"}};
   for (const auto& each : cases) {
     useStore(each.url);
     EXPECT_EQ(run(db, "select 1"), each.outcome) << each.url;
@@ -83,8 +77,7 @@ TEST_F(PostgresFault, FullPoolAndFullServerAreToldApart) {
   std::atomic<bool> stop{false};
   for (int thread = 0; thread < 10; ++thread) {
     threads.push_back(std::make_unique<std::thread>([&] {
-      while (!stop && db->beginTransaction() != 0) {
-      }
+      while (!stop && db->beginTransaction() != 0) {}
       ++holding;
       while (!stop) usleep(1000);
       db->rollbackTransaction();
@@ -110,8 +103,7 @@ TEST_F(PostgresFault, ServerRestartedWhileIdleIsNotNoticed) {
 
 TEST_F(PostgresFault, StatementCutOffIsReportedAndNeverRepeated) {
   const std::string slow = "insert into t select n from generate_series(1, 3) as n, pg_sleep(0.5)";
-  EXPECT_EQ(runAndHarm(slow, [this](const std::string& process) { terminate(process); }),
-            "postgresql 57P01 admin_shutdown");
+  EXPECT_EQ(runAndHarm(slow, [this](const std::string& process) { terminate(process); }), "postgresql 57P01 admin_shutdown");
   EXPECT_EQ(count(), "0");
   EXPECT_EQ(runAndHarm(slow, [](const std::string& process) { kill(std::stoi(process), SIGKILL); }), kLost);
   waitUntilReady();
@@ -120,9 +112,7 @@ TEST_F(PostgresFault, StatementCutOffIsReportedAndNeverRepeated) {
     m_server.stop(SIGQUIT);
     m_server.start();
   });
-  EXPECT_TRUE(crashed == kLost || crashed == "postgresql 57P01 admin_shutdown" ||
-              crashed == "postgresql 57P02 crash_shutdown")
-      << crashed;
+  EXPECT_TRUE(crashed == kLost || crashed == "postgresql 57P01 admin_shutdown" || crashed == "postgresql 57P02 crash_shutdown") << crashed;
   usleep(600000);  // a second sending would be through by now
   EXPECT_EQ(count(), "0");
 }
@@ -139,8 +129,7 @@ TEST_F(PostgresFault, ReadCutOffIsToldFromACleanEnd) {
     ASSERT_TRUE(reader.hasNextElement());
     reader >> process;
     if (buffered) {
-      ASSERT_EQ(db->execReadSQL(raw("select 1"), second), 0U)
-          << "the older result breaks off behind the scenes";
+      ASSERT_EQ(db->execReadSQL(raw("select 1"), second), 0U) << "the older result breaks off behind the scenes";
     } else {
       m_server.query("select pg_terminate_backend(" + process + ")");
     }
@@ -172,8 +161,7 @@ TEST_F(PostgresFault, TransactionLostWithItsConnectionIsReportedOnce) {
         usleep(50000);
       }
       EXPECT_EQ(run(db, "insert into t values(2)"), "vorn 10 TRANSACTION_LOST");
-      EXPECT_EQ(describe(commits ? db->commitTransaction() : db->rollbackTransaction()),
-                commits ? "vorn 10 TRANSACTION_LOST" : kSuccess);
+      EXPECT_EQ(describe(commits ? db->commitTransaction() : db->rollbackTransaction()), commits ? "vorn 10 TRANSACTION_LOST" : kSuccess);
       waitUntilReady();
       EXPECT_EQ(count(), "0");
       ASSERT_EQ(db->beginTransaction(), 0U);
@@ -183,8 +171,7 @@ TEST_F(PostgresFault, TransactionLostWithItsConnectionIsReportedOnce) {
 }
 
 TEST_F(PostgresFault, TimeoutsDeadlocksAndSerializationFailuresKeepTheirStates) {
-  useStore(m_server.url() +
-           "?options=-c%20statement_timeout%3D300%20-c%20default_transaction_isolation%3Dserializable");
+  useStore(m_server.url() + "?options=-c%20statement_timeout%3D300%20-c%20default_transaction_isolation%3Dserializable");
   EXPECT_EQ(run(db, "insert into t select 1 from pg_sleep(5)"), "postgresql 57014 query_canceled");
   EXPECT_EQ(count(), "0");
 
@@ -241,9 +228,8 @@ TEST(PostgresFailover, AcknowledgedRowsSurviveThePrimaryAndNoneIsWrittenTwice) {
   primary.query("alter system set synchronous_standby_names = '*'");
   primary.query("select pg_reload_conf()");
   primary.query("create table t(n bigint)");  // no key: a row written twice would show
-  ASSERT_TRUE(vorn::bindStore("default", std::string("postgresql://vorn:") + PostgresServer::kPassword + "@" +
-                                             primary.host() + "," + standby->host() +
-                                             "/postgres?target_session_attrs=read-write")
+  ASSERT_TRUE(vorn::bindStore("default", std::string("postgresql://vorn:") + PostgresServer::kPassword + "@" + primary.host() + "," +
+                                             standby->host() + "/postgres?target_session_attrs=read-write")
                   .succeeded());
   LogCapture log;
   MIRAsqlDB database(false);
@@ -290,8 +276,7 @@ TEST(PostgresFailover, AcknowledgedRowsSurviveThePrimaryAndNoneIsWrittenTwice) {
   }
   EXPECT_EQ(rows, static_cast<long>(present.size())) << "a row was written twice";
   for (const std::set<long>& each : acknowledged) {
-    EXPECT_TRUE(std::includes(present.begin(), present.end(), each.begin(), each.end()))
-        << "a row is missing";
+    EXPECT_TRUE(std::includes(present.begin(), present.end(), each.begin(), each.end())) << "a row is missing";
   }
   reader.clear();
   vorn::unbindStores();
