@@ -1,0 +1,82 @@
+// Binds a PostgreSQL store in the way that its first argument names, and prints what came of it.
+#include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "vorn/vorn.h"
+
+namespace {
+
+// Nobody listens there, which only the module can find out.
+const char kUrl[] = "postgresql://app:geheim@127.0.0.1:1/state";
+
+std::string bind() {
+  vorn::ExecResult result = vorn::bindStore("default", kUrl);
+  if (result.succeeded()) {
+    MIRAsqlDB database(false);
+    CVORNsqlstr statement;
+    statement.assign("select 1");
+    database.execWriteSQL(statement);
+    result = vorn::lastResult();
+  }
+  const std::uint64_t uniqueViolation = (2ULL << 32) + 3505685;
+  return vorn::describeError(result.errorCode()) + ": " + result.detail().value_or("") + "; " + vorn::describeError(uniqueViolation) +
+         ", class " + std::to_string(static_cast<int>(vorn::errorClass(uniqueViolation)));
+}
+
+void bindOnThreads() {
+  std::vector<std::string> outcomes(8);
+  std::vector<std::thread> threads;
+  for (std::string& outcome : outcomes) threads.emplace_back([&outcome] { outcome = bind(); });
+  for (std::thread& thread : threads) thread.join();
+  for (const std::string& outcome : std::set<std::string>(outcomes.begin(), outcomes.end())) { std::cout << outcome << '\n'; }
+}
+
+// Forks while another thread loads, or is about to, or has done so.
+void bindInChild(useconds_t delay) {
+  std::thread loading([] { bind(); });
+  usleep(delay);
+  if (fork() == 0) {
+    alarm(30);
+    std::cout << bind() << std::endl;
+    _exit(0);
+  }
+  loading.join();
+  int status = 0;
+  wait(&status);
+  if (status != 0) std::cout << "the child ended with " << status << '\n';
+}
+
+// Binds while another thread loads a library, one of whose static objects binds too.
+void bindBeside(const char* plugin) {
+  std::thread loading([plugin] {
+    if (dlopen(plugin, RTLD_NOW) == nullptr) std::cout << dlerror() << '\n';
+  });
+  usleep(100000);
+  std::cout << bind() << '\n';
+  loading.join();
+}
+
+}  // namespace
+
+int main(int count, char** arguments) {
+  const std::string way = count > 1 ? arguments[1] : "";
+  const char* const detail = count > 2 ? arguments[2] : "";
+  vorn::setLogSink([](const vorn::LogRecord&) {});
+  if (way == "fork") {
+    bindInChild(static_cast<useconds_t>(std::atoi(detail)));
+  } else if (way == "beside") {
+    bindBeside(detail);
+  } else {
+    if (way == "elsewhere" && chdir("/") != 0) return 1;
+    bindOnThreads();
+    if (way == "mend" && std::system(detail) == 0) bindOnThreads();
+  }
+}
