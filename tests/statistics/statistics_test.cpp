@@ -109,6 +109,11 @@ TEST_F(Statistics, WhatNeverReachedAStoreIsCountedByTheNameOfTheStore) {
   names.emplace_back("postgres:///app?host=/nowhere,127.0.0.1&port=1&user=me&password=geheim",
                      "postgresql:///nowhere,127.0.0.1:1/app");
 #endif
+#ifdef VORN_WITH_MARIADB
+  names.emplace_back("mariadb://me:geheim@127.0.0.1:1,[::1]:2/a%20b?compress=on",
+                     "mariadb://127.0.0.1:1,[::1]:2/a b");
+  names.emplace_back("mariadb://me:geheim@/app?socket=/nowhere", "mariadb:///nowhere/app");
+#endif
   for (const auto& [url, name] : names) {
     const std::string session = url.empty() ? "no/store" : "unreachable";
     EXPECT_TRUE(url.empty() || vorn::bindStore(session, url).succeeded()) << url;

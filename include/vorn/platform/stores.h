@@ -18,15 +18,18 @@ namespace vorn {
 /// - `sqlite:<path>`;
 /// - `sqlite::memory:`, a database for each session name, which the connections of the process share, and
 ///   which is gone after unbindStores();
-/// - `postgresql://…` or `postgres://…`, a URI of libpq, in which several hosts may stand. The first such URL
-///   in the process loads the module of this kind of store.
+/// - `postgresql://…` or `postgres://…`, a URI of libpq, in which several hosts may stand;
+/// - `mariadb://user:password@host:port,…/database`, in which several hosts may stand.
+///
+/// The first URL of a server's scheme in the process loads the module of this kind of store.
 ///
 /// The options are query parameters of the URL. For every store they are `pool_size` (connections at most, 16
 /// by default) and `acquire_timeout_ms` (how many milliseconds a thread waits for a connection, 5000 by
 /// default). SQLite has `busy_timeout_ms` (milliseconds, 5000 by default), `journal_mode` (`wal` by default)
 /// and `synchronous` (`full` by default). PostgreSQL has `session_reset` (`changed` by default, or `always`),
 /// `statement_cache` (prepared statements that a connection keeps at most, 100 by default) and every
-/// connection keyword of libpq (`connect_timeout` is 10 seconds a host by default). Blanks, `?` and `#` are
+/// connection keyword of libpq (`connect_timeout` is 10 seconds a host by default). MariaDB has
+/// `statement_cache`, `connect_timeout`, and those of docs/mariadb.md. Blanks, `?` and `#` are
 /// percent-encoded.
 ///
 /// A thread that holds a connection of the old binding keeps it until its last session of the session name
