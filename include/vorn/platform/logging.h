@@ -62,6 +62,9 @@ class VORN_API Logger {
 };
 
 /// Makes a text safe to write on one log line.
+/// @code
+///   assert(vorn::LogScrubber::scrub("postgresql://app:pw@db1/x\n") == "postgresql://app:***@db1/x\\n");
+/// @endcode
 ///
 /// Threads: any thread.
 class VORN_API LogScrubber {
@@ -73,6 +76,9 @@ class VORN_API LogScrubber {
 
 /// Writes a line at LogLevel::Trace when a function is entered. While the default sink is set, nothing is
 /// written, and the cost is the test of a flag.
+/// @code
+///   const vorn::FunctionTrace trace({"Sweeper", "purge", __LINE__});
+/// @endcode
 ///
 /// Threads: any thread.
 class VORN_API FunctionTrace {
