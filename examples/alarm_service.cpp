@@ -1,12 +1,12 @@
 // An alarm service: three threads report alarms, one closes and deletes old ones, one asks what is open, and
 // Prometheus reads what the statements cost.
 //
-//   alarm_service [SECONDS [PORT]]     runs for 3 seconds unless given, 0 for until it is interrupted; a free
-//   port unless given
+//   alarm_service [SECONDS [PORT]]
 //
-// It prints the address of its metrics first. The alarms stand in the store of the session name "default":
-// SQLite in
-// ./default.db, or what one environment variable says, without a change in the program:
+// It runs for 3 seconds where nothing is said, and until it is interrupted for 0 seconds. Without a port it
+// takes a free one. It prints the address of its metrics first. The alarms stand in the store of the session
+// name "default": SQLite in ./default.db, or what one environment variable says, without a change in the
+// program:
 //
 //   VORN_STORE_DEFAULT=postgresql://app:secret@db1/alarms alarm_service 60
 //   VORN_STORE_DEFAULT=mariadb://app:secret@db1/alarms alarm_service 60
@@ -16,9 +16,11 @@
 #include <signal.h>
 #include <time.h>
 
+#include <charconv>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -93,10 +95,10 @@ void waitForTheEnd(const sigset_t& signals, int seconds) {
   sigtimedwait(&signals, nullptr, seconds > 0 ? &limit : nullptr);
 }
 
-int serve(int seconds, const std::string& port, const sigset_t& signals) {
+int serve(int seconds, int port, const sigset_t& signals) {
   AlarmTable table;
   const long before = table.size();
-  prometheus::Exposer exposer("127.0.0.1:" + port);
+  prometheus::Exposer exposer("127.0.0.1:" + std::to_string(port));
   const auto metrics = std::make_shared<StatementMetrics>();
   exposer.RegisterCollectable(metrics);
   std::printf("http://127.0.0.1:%d/metrics\n", exposer.GetListeningPorts().at(0));
@@ -125,10 +127,20 @@ int serve(int seconds, const std::string& port, const sigset_t& signals) {
   return shift.failed || missing != 0 ? 1 : 0;
 }
 
+/// @return whether the argument is missing, or a number from 0 to `most`, which `number` then is
+bool readArgument(const char* argument, int most, int& number) {
+  if (argument == nullptr) return true;
+  const char* const end = argument + std::strlen(argument);
+  const auto [stop, error] = std::from_chars(argument, end, number);
+  return error == std::errc() && stop == end && number >= 0 && number <= most;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 3) {
+  int seconds = 3, port = 0;
+  if (argc > 3 || !readArgument(argc > 1 ? argv[1] : nullptr, INT_MAX, seconds) ||
+      !readArgument(argc > 2 ? argv[2] : nullptr, 65535, port)) {
     std::fprintf(stderr, "usage: alarm_service [SECONDS [PORT]]\n");
     return 1;
   }
@@ -138,7 +150,7 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   try {
-    return serve(argc > 1 ? std::atoi(argv[1]) : 3, argc > 2 ? argv[2] : "0", signals);
+    return serve(seconds, port, signals);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "alarm_service: %s\n", error.what());
     return 1;
