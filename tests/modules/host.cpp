@@ -19,13 +19,8 @@ const char kUrl[] = "postgresql://app:geheim@127.0.0.1:1/state";
 
 std::string bind() {
   vorn::ExecResult result = vorn::bindStore("default", kUrl);
-  if (result.succeeded()) {
-    MIRAsqlDB database(false);
-    CVORNsqlstr statement;
-    statement.assign("select 1");
-    database.execWriteSQL(statement);
-    result = vorn::lastResult();
-  }
+  if (result.succeeded())
+    result = vorn::DataSession("default").execute("", vorn::SqlKind::Write, "select 1", vorn::NoParameters);
   const std::uint64_t uniqueViolation = (2ULL << 32) + 3505685;
   return vorn::describeError(result.errorCode()) + ": " + result.detail().value_or("") + "; " +
          vorn::describeError(uniqueViolation) + ", class " +
